@@ -1,0 +1,286 @@
+// The MQTT bridge's parts that need no broker: the outgoing queue between
+// the holder's thread and the network thread, and the options of
+// torvan60ctl serve --mqtt, read alone and through the tool.
+#include "MqttRig.h"
+#include "mqtt/MqttConfig.h"
+#include "mqtt/MqttOutbox.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+MqttMessage message(const QByteArray &topic, const QByteArray &payload, int qos = 1)
+{
+    MqttMessage m;
+    m.topic = topic;
+    m.payload = payload;
+    m.qos = qos;
+    return m;
+}
+
+QList<QByteArray> drain(MqttOutbox &box, bool qos1Room = true)
+{
+    QList<QByteArray> taken;
+    MqttMessage m;
+    while (box.take(m, qos1Room))
+        taken << m.topic + '=' + m.payload;
+    return taken;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content, mode_t mode)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+} // namespace
+
+class TestMqttParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outboxReplacesStateAndKeepsEvents();
+    void outboxIsBounded();
+    void outboxHandsRetainedAgainPerConnection();
+    void urls_data();
+    void urls();
+    void values_data();
+    void values();
+    void credentialsFile_data();
+    void credentialsFile();
+    void serveUsageErrors_data();
+    void serveUsageErrors();
+};
+
+void TestMqttParts::outboxReplacesStateAndKeepsEvents()
+{
+    MqttOutbox box;
+    QVERIFY(!box.putState(message("s", "1", 0)));
+    QVERIFY(box.putKept(message("e", "a")));
+    QVERIFY(box.putState(message("s", "2", 0)));
+    QVERIFY(box.putKept(message("e", "b")));
+    QCOMPARE(box.takeReplaced(), 1);
+    // Without room for QoS 1, the events wait and the state goes.
+    QCOMPARE(drain(box, false), QList<QByteArray>{"s=2"});
+    QCOMPARE(drain(box), (QList<QByteArray>{"e=a", "e=b"}));
+}
+
+void TestMqttParts::outboxIsBounded()
+{
+    MqttOutbox box;
+    for (int i = 0; i < MqttOutbox::MaxKept; ++i)
+        QVERIFY(box.putKept(message("e", QByteArray::number(i))));
+    QVERIFY(!box.putKept(message("e", "late")));
+    QVERIFY(!box.putKept(message("e", "later")));
+    QCOMPARE(box.takeDropped(), 2);
+    QCOMPARE(box.takeDropped(), 0);
+    const QList<QByteArray> taken = drain(box);
+    QCOMPARE(taken.size(), MqttOutbox::MaxKept);
+    QCOMPARE(taken.first(), QByteArray("e=0"));
+    QCOMPARE(taken.last(), QByteArray("e=") + QByteArray::number(MqttOutbox::MaxKept - 1));
+
+    // Bytes count too: a few large replies fill it before the count does.
+    const QByteArray large(MqttOutbox::MaxKeptBytes / 4, 'x');
+    int taken4 = 0;
+    while (box.putKept(message("r", large)))
+        ++taken4;
+    QCOMPARE(taken4, 3);
+    QCOMPARE(box.keptCount(), 3);
+}
+
+void TestMqttParts::outboxHandsRetainedAgainPerConnection()
+{
+    MqttOutbox box;
+    box.putRetained(message("online", "true"));
+    box.putRetained(message("identity", "A"));
+    box.putRetained(message("identity", "B")); // replaces A
+    box.putKept(message("event", "x"));
+    QCOMPARE(drain(box), (QList<QByteArray>{"online=true", "identity=B", "event=x"}));
+    QCOMPARE(drain(box), QList<QByteArray>());
+    box.retainAgain();
+    QCOMPARE(drain(box), (QList<QByteArray>{"online=true", "identity=B"}));
+}
+
+void TestMqttParts::urls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host"); // empty: refused
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("mqtt, default port") << "mqtt://broker.lab"
+                                        << "broker.lab" << 1883 << false;
+    QTest::newRow("mqtt with port") << "mqtt://127.0.0.1:18830"
+                                    << "127.0.0.1" << 18830 << false;
+    QTest::newRow("mqtts, default port") << "mqtts://broker.lab"
+                                         << "broker.lab" << 8883 << true;
+    QTest::newRow("IPv6") << "mqtt://[::1]:1884"
+                          << "::1" << 1884 << false;
+    QTest::newRow("trailing slash") << "mqtt://broker.lab/"
+                                    << "broker.lab" << 1883 << false;
+    QTest::newRow("other scheme") << "http://broker.lab" << QString() << 0 << false;
+    QTest::newRow("no scheme") << "broker.lab:1883" << QString() << 0 << false;
+    QTest::newRow("no host") << "mqtt://:1883" << QString() << 0 << false;
+    QTest::newRow("port 0") << "mqtt://broker.lab:0" << QString() << 0 << false;
+    QTest::newRow("port too large") << "mqtt://broker.lab:65536" << QString() << 0 << false;
+    QTest::newRow("empty port") << "mqtt://broker.lab:" << QString() << 0 << false;
+    QTest::newRow("a path") << "mqtt://broker.lab/topic" << QString() << 0 << false;
+    QTest::newRow("credentials") << "mqtt://lab:secret@broker.lab" << QString() << 0 << false;
+}
+
+void TestMqttParts::urls()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, tls);
+    MqttConfig config;
+    const QString error = MqttOptions::parseUrl(url, config);
+    if (host.isEmpty()) {
+        QVERIFY2(!error.isEmpty(), qPrintable(config.host));
+        QVERIFY2(error.contains(QLatin1String("--mqtt")), qPrintable(error));
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(config.host, host);
+    QCOMPARE(config.port, port);
+    QCOMPARE(config.tls, tls);
+}
+
+void TestMqttParts::values_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("rate 10") << "rate"
+                             << "10" << true;
+    QTest::newRow("rate 0.5") << "rate"
+                              << "0.5" << true;
+    QTest::newRow("rate 0") << "rate"
+                            << "0" << false;
+    QTest::newRow("rate 1000") << "rate"
+                               << "1000" << false;
+    QTest::newRow("rate text") << "rate"
+                               << "fast" << false;
+    QTest::newRow("rate nan") << "rate"
+                              << "nan" << false;
+    QTest::newRow("allow two") << "allow"
+                               << "stop,move" << true;
+    QTest::newRow("allow unknown") << "allow"
+                                   << "stop,fly" << false;
+    QTest::newRow("allow firmware update") << "allow"
+                                           << "stop,firmware.update" << false;
+    QTest::newRow("prefix levels") << "prefix"
+                                   << "lab/line2" << true;
+    QTest::newRow("prefix wildcard") << "prefix"
+                                     << "lab/#" << false;
+    QTest::newRow("prefix plus") << "prefix"
+                                 << "lab/+/x" << false;
+    QTest::newRow("prefix empty level") << "prefix"
+                                        << "lab//x" << false;
+    QTest::newRow("prefix system") << "prefix"
+                                   << "$SYS" << false;
+}
+
+void TestMqttParts::values()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(bool, ok);
+    MqttConfig config;
+    const QString error = option == QLatin1String("rate")    ? MqttOptions::parseRate(value, config)
+                          : option == QLatin1String("allow") ? MqttOptions::parseAllowList(value, config)
+                                                             : MqttOptions::parsePrefix(value, config);
+    QCOMPARE(error.isEmpty(), ok);
+    if (!ok)
+        QVERIFY2(error.contains(QStringLiteral("--mqtt-") + option), qPrintable(error));
+    else if (option == QLatin1String("allow"))
+        QCOMPARE(config.allowed, (QSet<QString>{"stop", "move"}));
+}
+
+void TestMqttParts::credentialsFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("user"); // empty: refused, the error naming what
+    QTest::addColumn<QString>("password");
+    QTest::newRow("owner only") << QByteArray("user=lab\npassword=s3cret = x \n") << 0600 << "lab"
+                                << "s3cret = x ";
+    QTest::newRow("comments, CRLF") << QByteArray("# lab broker\r\n\r\nuser = lab\r\npassword=pw\r\n") << 0400 << "lab"
+                                    << "pw";
+    QTest::newRow("no password") << QByteArray("user=lab\n") << 0600 << "lab"
+                                 << "";
+    QTest::newRow("readable by group") << QByteArray("user=lab\npassword=pw\n") << 0640 << ""
+                                       << "readable by others";
+    QTest::newRow("readable by all") << QByteArray("user=lab\npassword=pw\n") << 0644 << ""
+                                     << "chmod 600";
+    QTest::newRow("no user") << QByteArray("password=pw\n") << 0600 << ""
+                             << "no user=NAME";
+    QTest::newRow("two bare lines") << QByteArray("lab\npw\n") << 0600 << ""
+                                    << "line 1";
+    QTest::newRow("too large") << QByteArray(8000, '#') << 0600 << ""
+                               << "too large";
+}
+
+void TestMqttParts::credentialsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("credentials"), content, mode_t(mode));
+    MqttConfig config;
+    const QString error = MqttOptions::readCredentials(path, config);
+    if (user.isEmpty()) {
+        QVERIFY2(error.contains(password), qPrintable(error));
+        QVERIFY(config.user.isEmpty());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(config.user, user);
+    QCOMPARE(config.password, password);
+}
+
+void TestMqttParts::serveUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad URL") << QStringList{"--mqtt", "tcp://broker"} << "--mqtt takes mqtt://HOST";
+    QTest::newRow("option without --mqtt") << QStringList{"--mqtt-rate", "5"} << "--mqtt-rate needs --mqtt URL";
+    QTest::newRow("rate out of range") << QStringList{"--mqtt", "mqtt://b", "--mqtt-rate", "0"} << "--mqtt-rate";
+    QTest::newRow("firmware update") << QStringList{"--mqtt", "mqtt://b", "--mqtt-allow", "firmware.update"}
+                                     << "firmware.update is never allowed";
+    QTest::newRow("cafile without TLS") << QStringList{"--mqtt", "mqtt://b", "--mqtt-cafile", TORVAN60CTL}
+                                        << "mqtts:// only";
+    QTest::newRow("no credentials file") << QStringList{"--mqtt", "mqtt://b", "--mqtt-credentials", "/nonexistent"}
+                                         << "no such file";
+    QTest::newRow("readable credentials")
+        << QStringList{"--mqtt", "mqtt://b", "--mqtt-credentials", "@open"} << "readable by others";
+    QTest::newRow("missing value") << QStringList{"--mqtt"} << "--mqtt needs";
+}
+
+void TestMqttParts::serveUsageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    args.replaceInStrings(QStringLiteral("@open"),
+                          writeFile(dir, QStringLiteral("open"), "user=lab\npassword=pw\n", 0644));
+    QProcess tool;
+    tool.start(QStringLiteral(TORVAN60CTL), QStringList{"--simulate", "serve"} + args);
+    QVERIFY(tool.waitForFinished(MqttRig::DeadlineMs));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestMqttParts)
+#include "tst_mqttparts.moc"
